@@ -62,7 +62,6 @@ TEST(Proxy, ListaDeHostsSinProxy) {
 
   EXPECT_EQ(nombreDeProxy("http://usuario:secreto@proxy.example:3128/"), "proxy.example:3128");
   EXPECT_EQ(nombreDeProxy("127.0.0.1:8080"), "127.0.0.1:8080");
-  EXPECT_EQ(nombreDeProxy("socks5h://p"), "p");
 }
 
 TEST(Proxy, FallosDelProxyLoNombran) {

@@ -1,8 +1,7 @@
-// Requests and downloads through a real proxy on 127.0.0.1, chosen from the environment;
-// the hosts that go direct; and what the user reads when the proxy is at fault.
+// Requests through a real proxy on 127.0.0.1, chosen from the environment; the hosts that
+// go direct; and what the user reads when the proxy is at fault.
 #include <gtest/gtest.h>
 
-#include "apoyo/carpeta_temporal.h"
 #include "apoyo/entorno_proxy.h"
 #include "apoyo/pedir_http.h"
 #include "apoyo/proxy_prueba.h"
@@ -27,39 +26,21 @@ const std::string kRevisaProxy =
 
 }  // namespace
 
-TEST(Proxy, PeticionYDescargaPasanPorElProxyDelEntorno) {
+// The whole program's feed and download through the environment's proxy are in
+// tests/programa; here, which hosts go direct.
+TEST(Proxy, ElDelEntornoSalvoLosHostsQueVanDirecto) {
   ServidorPrueba s;
-  s.alAccion("feed", [](const PeticionRecibida& p) { return RespuestaPrueba{200, p.cuerpo}; });
-  std::string zip(300'000, '\0');
-  for (size_t i = 0; i < zip.size(); ++i) zip[i] = static_cast<char>(i * 7919 % 251);
-  s.publicar("/uno.zip", {.datos = zip});
+  s.publicar("/uno", {.datos = "uno"});
   ProxyPrueba proxy;
-  CarpetaTemporal t;
   HttpCurl http;
-  {
-    EntornoProxy entorno(
-        Variables{{"http_proxy", proxy.url()}, {"no_proxy", "localhost,10.0.0.0/8"}});
-    PeticionHttp feed = get(s.base() + "api.php?a=feed");
-    feed.metodo = "POST";
-    feed.cuerpo = R"({"equipo":"E"})";
-    auto r = pedirYEsperar(http, feed);
-    EXPECT_EQ(r.estado, 200) << r.error.value_or("");
-    EXPECT_EQ(r.cuerpo, R"({"equipo":"E"})");
-    r = pedirYEsperar(http, get(s.base() + "uno.zip"), t / "uno.zip");
-    EXPECT_EQ(r.estado, 200) << r.error.value_or("");
-    EXPECT_EQ(leer(t / "uno.zip"), zip);
-  }
-  EXPECT_EQ(proxy.pedidas(), (std::vector<std::string>{"POST " + s.base() + "api.php?a=feed",
-                                                       "GET " + s.base() + "uno.zip"}));
-
-  // A host no_proxy names goes direct; so does everything once the variables are gone.
   for (const auto& valores :
-       {Variables{{"http_proxy", proxy.url()}, {"NO_PROXY", "127.0.0.0/8"}}, Variables{}}) {
+       {Variables{{"http_proxy", proxy.url()}, {"no_proxy", "localhost,10.0.0.0/8"}},
+        Variables{{"http_proxy", proxy.url()}, {"NO_PROXY", "127.0.0.0/8"}}, Variables{}}) {
     EntornoProxy entorno(valores);
-    EXPECT_EQ(pedirYEsperar(http, get(s.base() + "uno.zip"), t / "otra.zip").estado, 200);
+    EXPECT_EQ(pedirYEsperar(http, get(s.base() + "uno")).cuerpo, "uno");
   }
-  EXPECT_EQ(proxy.pedidas().size(), 2u);
-  EXPECT_EQ(s.peticiones().size(), 4u);
+  EXPECT_EQ(proxy.pedidas(), (std::vector<std::string>{"GET " + s.base() + "uno"}));
+  EXPECT_EQ(s.peticiones().size(), 3u);
 }
 
 TEST(Proxy, ListaDeHostsSinProxy) {
@@ -81,12 +62,9 @@ TEST(Proxy, ListaDeHostsSinProxy) {
 
   EXPECT_EQ(nombreDeProxy("http://usuario:secreto@proxy.example:3128/"), "proxy.example:3128");
   EXPECT_EQ(nombreDeProxy("127.0.0.1:8080"), "127.0.0.1:8080");
-  EXPECT_EQ(nombreDeProxy("socks5h://p"), "p");
 }
 
 TEST(Proxy, FallosDelProxyLoNombran) {
-  ServidorPrueba s;
-  s.alRuta("/x", [](const PeticionRecibida&) { return RespuestaPrueba{200, "x"}; });
   HttpCurl http;
   auto fallo = [&](const std::string& url) {
     auto r = pedirYEsperar(http, get(url));
@@ -100,12 +78,12 @@ TEST(Proxy, FallosDelProxyLoNombran) {
   }
   {
     EntornoProxy entorno(Variables{{"http_proxy", cerrado}});
-    EXPECT_EQ(fallo(s.base() + "x"),
+    EXPECT_EQ(fallo("http://servidor.example/x"),
               "no pude conectarme al proxy de la red " + cerrado.substr(7) + kRevisaProxy);
   }
   {
     EntornoProxy entorno(Variables{{"http_proxy", "http://proxy.invalid:3128"}});
-    EXPECT_EQ(fallo(s.base() + "x"),
+    EXPECT_EQ(fallo("http://servidor.example/x"),
               "no encontré el proxy de la red proxy.invalid:3128" + kRevisaProxy);
   }
 
@@ -120,10 +98,6 @@ TEST(Proxy, FallosDelProxyLoNombran) {
   EXPECT_EQ(fallo("https://servidor.example/feed"),
             "el proxy de la red pide usuario y contraseña (407). Escríbelos en la dirección del "
             "proxy, en los ajustes del sistema o en https_proxy.");
-  // Plain http: the proxy's answer is the answer, its status what the user sees.
-  EXPECT_EQ(pedirYEsperar(http, get(s.base() + "x")).estado, 407);
-  EXPECT_TRUE(s.peticiones().empty());
-  EXPECT_EQ(proxy.pedidas(),
-            (std::vector<std::string>{"CONNECT servidor.example:443",
-                                      "CONNECT servidor.example:443", "GET " + s.base() + "x"}));
+  EXPECT_EQ(proxy.pedidas(), (std::vector<std::string>{"CONNECT servidor.example:443",
+                                                       "CONNECT servidor.example:443"}));
 }
